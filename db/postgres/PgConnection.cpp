@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -52,14 +53,35 @@ PgError connectionError(const std::string& message) {
   return PgError(PgErrorKind::ConnectionFailure, "", message);
 }
 
+bool mayHoldPassword(const std::string& connectionString) {
+  std::string lower = connectionString;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("password") != std::string::npos) return true;
+  const size_t scheme = lower.find("://");  // postgresql://user:password@host
+  if (scheme == std::string::npos) return false;
+  const size_t at = lower.find('@', scheme);
+  return at != std::string::npos && lower.find(':', scheme + 3) < at;
+}
+
+// libpq quotes the piece of a string it could not read; "..." stands for it.
+std::string withoutQuotedPieces(std::string text) {
+  for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 5)) {
+    const size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    text.replace(open, close - open + 1, "\"...\"");
+  }
+  return text;
+}
+
 // Refuses a string libpq cannot read, and one that holds a password.
 void checkConnectionString(const std::string& connectionString) {
   char* parseError = nullptr;
   std::unique_ptr<PQconninfoOption, OptionsDeleter> options(
       PQconninfoParse(connectionString.c_str(), &parseError));
   if (!options) {
-    const std::string reason = oneLine(parseError);
+    std::string reason = oneLine(parseError);
     PQfreemem(parseError);
+    if (mayHoldPassword(connectionString)) reason = withoutQuotedPieces(reason);
     throw PgError(PgErrorKind::Other, "", "The connection string is not valid: " + reason);
   }
   for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
@@ -72,7 +94,7 @@ void checkConnectionString(const std::string& connectionString) {
 }
 
 template <class Number>
-Number parseNumber(const char* text, int length) {
+Number parseNumber(const char* text, size_t length) {
   Number value{};
   const auto [end, error] = std::from_chars(text, text + length, value);
   if (error != std::errc() || end != text + length) {
