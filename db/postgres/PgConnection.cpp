@@ -1,0 +1,309 @@
+#include "db/postgres/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "db/postgres/PgError.h"
+
+namespace quarn {
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.dat).
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
+// How long a connection attempt may take when neither the connection string
+// nor PGCONNECT_TIMEOUT says: libpq's own default is to wait for as long as
+// the operating system does (minutes, for a server that is switched off).
+constexpr const char* kDefaultConnectTimeoutSeconds = "10";
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct OptionsDeleter {
+  void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
+// libpq's messages end in a newline and continue on tab-indented lines.
+std::string oneLine(const char* message) {
+  std::string text = message ? message : "";
+  for (size_t at = text.find("\n\t"); at != std::string::npos; at = text.find("\n\t", at)) {
+    text.replace(at, 2, " ");
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? "unknown reason" : text;
+}
+
+PgError connectionError(const std::string& message) {
+  return PgError(PgErrorKind::ConnectionFailure, "", message);
+}
+
+bool mayHoldPassword(const std::string& connectionString) {
+  std::string lower = connectionString;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("password") != std::string::npos) return true;
+  const size_t scheme = lower.find("://");  // postgresql://user:password@host
+  if (scheme == std::string::npos) return false;
+  const size_t at = lower.find('@', scheme);
+  return at != std::string::npos && lower.find(':', scheme + 3) < at;
+}
+
+// libpq quotes the piece of a string it could not read; "..." stands for it.
+std::string withoutQuotedPieces(std::string text) {
+  for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 5)) {
+    const size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    text.replace(open, close - open + 1, "\"...\"");
+  }
+  return text;
+}
+
+// Refuses a string libpq cannot read, and one that holds a password.
+void checkConnectionString(const std::string& connectionString) {
+  char* parseError = nullptr;
+  std::unique_ptr<PQconninfoOption, OptionsDeleter> options(
+      PQconninfoParse(connectionString.c_str(), &parseError));
+  if (!options) {
+    std::string reason = oneLine(parseError);
+    PQfreemem(parseError);
+    if (mayHoldPassword(connectionString)) reason = withoutQuotedPieces(reason);
+    throw PgError(PgErrorKind::Other, "", "The connection string is not valid: " + reason);
+  }
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+    if (std::string_view(option->keyword) == "password" && option->val && *option->val) {
+      throw PgError(PgErrorKind::Other, "",
+                    "The connection string holds a password. Give it in the PGPASSWORD variable, "
+                    "in ~/.pgpass or in the service file instead");
+    }
+  }
+}
+
+template <class Number>
+Number parseNumber(const char* text, size_t length) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text, text + length, value);
+  if (error != std::errc() || end != text + length) {
+    throw PgError(PgErrorKind::Other, "",
+                  "The server sent a number that cannot be read: " + std::string(text, length));
+  }
+  return value;
+}
+
+PgValue cellValue(const PGresult* result, int row, int column) {
+  if (PQgetisnull(result, row, column)) return std::monostate{};
+  const char* text = PQgetvalue(result, row, column);
+  const int length = PQgetlength(result, row, column);
+  switch (PQftype(result, column)) {
+    case kBoolOid:
+      return int64_t{text[0] == 't' ? 1 : 0};
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+      return parseNumber<int64_t>(text, length);
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+      return parseNumber<double>(text, length);
+    default:
+      return std::string(text, length);
+  }
+}
+
+// The parameters as libpq takes them: text, or a null pointer for Null.
+class ParameterTexts {
+ public:
+  explicit ParameterTexts(const std::vector<PgValue>& params) {
+    for (const PgValue& value : params) m_texts.push_back(text(value));
+    for (const auto& text : m_texts) m_pointers.push_back(text ? text->c_str() : nullptr);
+  }
+  int count() const { return static_cast<int>(m_pointers.size()); }
+  const char* const* values() const { return m_pointers.data(); }
+
+ private:
+  static std::optional<std::string> text(const PgValue& value) {
+    if (std::holds_alternative<int64_t>(value)) {
+      return std::to_string(std::get<int64_t>(value));
+    }
+    if (std::holds_alternative<double>(value)) {
+      // The shortest text that reads back as the same double.
+      char buffer[32];
+      const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value)).ptr;
+      return std::string(buffer, end);
+    }
+    if (std::holds_alternative<std::string>(value)) {
+      const std::string& text = std::get<std::string>(value);
+      // Parameters travel as C strings: a NUL would silently cut the value.
+      if (text.find('\0') != std::string::npos) {
+        throw PgError(PgErrorKind::Other, "", "A text value holds a NUL character");
+      }
+      return text;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<std::optional<std::string>> m_texts;
+  std::vector<const char*> m_pointers;
+};
+
+}  // namespace
+
+const PgValue& PgResult::at(size_t row, std::string_view column) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == column) return rows.at(row).at(i);
+  }
+  throw PgError(PgErrorKind::MissingItem, "",
+                "Item not found in this collection (" + std::string(column) + ")");
+}
+
+PgConnection::PgConnection(const std::string& connectionString) {
+  checkConnectionString(connectionString);
+  // Later entries override earlier ones, and the string (expanded in place of
+  // dbname) overrides the defaults before it. The application's text is UTF-8.
+  std::vector<const char*> keywords = {"fallback_application_name", "dbname", "client_encoding"};
+  std::vector<const char*> values = {"quarngame", connectionString.c_str(), "UTF8"};
+  if (!std::getenv("PGCONNECT_TIMEOUT")) {
+    keywords.insert(keywords.begin(), "connect_timeout");
+    values.insert(values.begin(), kDefaultConnectTimeoutSeconds);
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
+  if (!m_conn) throw connectionError("Out of memory while connecting to the database server");
+  if (PQstatus(m_conn) != CONNECTION_OK) {
+    const std::string message = "Cannot connect to the database server at " + where() + ": " +
+                                oneLine(PQerrorMessage(m_conn));
+    PQfinish(m_conn);
+    throw connectionError(message);
+  }
+}
+
+PgConnection::~PgConnection() {
+  PQfinish(m_conn);
+}
+
+PgResult PgConnection::exec(const std::string& sql, const std::vector<PgValue>& params) {
+  const ParameterTexts texts(params);
+  return take(PQexecParams(m_conn, sql.c_str(), texts.count(), nullptr, texts.values(), nullptr,
+                           nullptr, 0));
+}
+
+void PgConnection::prepare(const std::string& name, const std::string& sql) {
+  take(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr));
+}
+
+PgResult PgConnection::execPrepared(const std::string& name, const std::vector<PgValue>& params) {
+  const ParameterTexts texts(params);
+  return take(
+      PQexecPrepared(m_conn, name.c_str(), texts.count(), texts.values(), nullptr, nullptr, 0));
+}
+
+void PgConnection::execScript(const std::string& sql) {
+  take(PQexec(m_conn, sql.c_str()));
+}
+
+bool PgConnection::usesTls() const {
+  return PQsslInUse(m_conn) == 1;
+}
+
+bool PgConnection::inTransaction() const {
+  const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+std::string PgConnection::host() const {
+  const char* host = PQhost(m_conn);
+  return host && *host ? host : "localhost";
+}
+
+std::string PgConnection::port() const {
+  const char* port = PQport(m_conn);
+  return port && *port ? port : "5432";
+}
+
+std::string PgConnection::where() const {
+  return "host " + host() + ", port " + port();
+}
+
+PgResult PgConnection::take(PGresult* raw) const {
+  const ResultPtr result(raw);
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result.get());
+
+  PgResult out;
+  out.commandTag = PQcmdStatus(result.get());
+  const char* affected = PQcmdTuples(result.get());
+  if (*affected) out.affectedRows = parseNumber<int64_t>(affected, std::strlen(affected));
+  const int columns = PQnfields(result.get());
+  const int rows = PQntuples(result.get());
+  for (int c = 0; c < columns; ++c) out.columns.emplace_back(PQfname(result.get(), c));
+  out.rows.reserve(rows);
+  for (int r = 0; r < rows; ++r) {
+    auto& row = out.rows.emplace_back();
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c) row.push_back(cellValue(result.get(), r, c));
+  }
+  return out;
+}
+
+void PgConnection::fail(const PGresult* result) const {
+  const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (PQstatus(m_conn) == CONNECTION_BAD) {
+    throw PgError(PgErrorKind::ConnectionFailure, sqlState ? sqlState : "",
+                  "The connection to the database server at " + where() +
+                      " was lost: " + oneLine(PQerrorMessage(m_conn)));
+  }
+  if (!sqlState) throw PgError(PgErrorKind::Other, "", oneLine(PQerrorMessage(m_conn)));
+
+  const PgErrorKind kind = classifySqlState(sqlState);
+  std::string message = oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+  if (kind == PgErrorKind::MissingItem) {
+    throw PgError(kind, sqlState, "Item not found in this collection (" + message + ")");
+  }
+  if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) {
+    message += ". " + oneLine(detail);
+  }
+  throw PgError(kind, sqlState, message + " (SQLSTATE " + sqlState + ")");
+}
+
+PgTransaction::PgTransaction(PgConnection& connection) : m_connection(connection) {
+  if (m_connection.inTransaction()) {
+    throw PgError(PgErrorKind::Other, "", "A transaction is already open on this connection");
+  }
+  m_connection.exec("BEGIN");
+}
+
+PgTransaction::~PgTransaction() {
+  if (!m_open) return;
+  try {
+    m_connection.exec("ROLLBACK");
+  } catch (const PgError&) {
+    // A broken connection has rolled back on the server already.
+  }
+}
+
+void PgTransaction::commit() {
+  m_open = false;
+  // After a failed statement the server answers COMMIT with ROLLBACK, and
+  // without an error.
+  if (m_connection.exec("COMMIT").commandTag != "COMMIT") {
+    throw PgError(PgErrorKind::Other, "",
+                  "The transaction was rolled back because one of its statements failed");
+  }
+}
+
+}  // namespace quarn
