@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "db/ConnectionSecrets.h"
 #include "db/postgres/PgError.h"
 
 namespace quarn {
@@ -53,16 +54,6 @@ PgError connectionError(const std::string& message) {
   return PgError(PgErrorKind::ConnectionFailure, "", message);
 }
 
-bool mayHoldPassword(const std::string& connectionString) {
-  std::string lower = connectionString;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.find("password") != std::string::npos) return true;
-  const size_t scheme = lower.find("://");  // postgresql://user:password@host
-  if (scheme == std::string::npos) return false;
-  const size_t at = lower.find('@', scheme);
-  return at != std::string::npos && lower.find(':', scheme + 3) < at;
-}
-
 // libpq quotes the piece of a string it could not read; "..." stands for it.
 std::string withoutQuotedPieces(std::string text) {
   for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 5)) {
@@ -79,18 +70,42 @@ void checkConnectionString(const std::string& connectionString) {
   std::unique_ptr<PQconninfoOption, OptionsDeleter> options(
       PQconninfoParse(connectionString.c_str(), &parseError));
   if (!options) {
-    std::string reason = oneLine(parseError);
+    // libpq quotes the piece it could not read, which may be a password.
+    const std::string reason = withoutQuotedPieces(oneLine(parseError));
     PQfreemem(parseError);
-    if (mayHoldPassword(connectionString)) reason = withoutQuotedPieces(reason);
-    throw PgError(PgErrorKind::Other, "", "The connection string is not valid: " + reason);
+    throw PgError(PgErrorKind::Refused, "", "The connection string is not valid: " + reason);
   }
   for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-    if (std::string_view(option->keyword) == "password" && option->val && *option->val) {
-      throw PgError(PgErrorKind::Other, "",
+    if (!option->val || !*option->val) continue;
+    const std::string_view keyword = option->keyword;
+    if (keyword == "password") {
+      throw PgError(PgErrorKind::Refused, "",
                     "The connection string holds a password. Give it in the PGPASSWORD variable, "
                     "in ~/.pgpass or in the service file instead");
     }
+    // The whole string is handed to libpq as dbname to be expanded, once: a
+    // second string nested in its dbname would reach the server as the
+    // database's name, in every log line that names it.
+    if (keyword == "dbname" && isNestedConnectionString(option->val)) {
+      throw PgError(PgErrorKind::Refused, "",
+                    "The connection string names another connection string as its database "
+                    "(dbname); write its settings into the string itself");
+    }
   }
+}
+
+// Whether the server refused the login itself, which no retry mends: no
+// password to give, a wrong one, no pg_hba.conf entry, an unknown role or
+// database. libpq hands a failed connection's SQLSTATE to nobody, so the
+// server's (English) message tells; a server that answers in another
+// language gets the retries of an outage instead.
+bool loginRefused(const PGconn* conn, const std::string& reason) {
+  if (PQconnectionNeedsPassword(conn)) return true;
+  for (const char* words : {"authentication failed", "no pg_hba.conf entry", "does not exist",
+                            "password is required", "not permitted to log in"}) {
+    if (reason.find(words) != std::string::npos) return true;
+  }
+  return false;
 }
 
 template <class Number>
@@ -193,9 +208,12 @@ PgConnection::PgConnection(const std::string& connectionString) {
   m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (!m_conn) throw connectionError("Out of memory while connecting to the database server");
   if (PQstatus(m_conn) != CONNECTION_OK) {
-    const std::string message = "Cannot connect to the database server at " + where() + ": " +
-                                oneLine(PQerrorMessage(m_conn));
+    const std::string reason = oneLine(PQerrorMessage(m_conn));
+    const std::string message =
+        "Cannot connect to the database server at " + where() + ": " + reason;
+    const bool refused = loginRefused(m_conn, reason);
     PQfinish(m_conn);
+    if (refused) throw PgError(PgErrorKind::Refused, "", message);
     throw connectionError(message);
   }
 }
